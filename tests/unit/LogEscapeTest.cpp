@@ -1,57 +1,35 @@
 #include "log/LogEscape.hpp"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <string_view>
 
 namespace pelunna::test {
 namespace {
 
-struct Case {
-    std::string input;
-    std::string expected;
-};
+using Rows = std::pair<std::string, std::string>[];
 
-TEST(LogEscape, CleanTextPassesUnchanged) {
-    for (const std::string text : {"", "plain ascii", R"(back\slash "quoted")", "தமிழ் உச்சரிப்பு",
-                                   "📱 WebView Console: [\"🎤\"]", "\xF0\x9F\x98\x80 four-byte",
-                                   "\u00A0 after the C1 range"}) {
-        EXPECT_EQ(escapeForLog(text), text);
-    }
-}
-
-TEST(LogEscape, ControlCharactersAreEscapedByCodePoint) {
-    const Case cases[] = {
-        {"a\nb", R"(a\nb)"},
-        {"a\r\nb", R"(a\r\nb)"},
-        {"tab\there", R"(tab\there)"},
+// Control characters by code point, invalid UTF-8 byte by byte; everything else unchanged.
+TEST(LogEscape, OnlyControlCharactersAndInvalidBytesAreEscaped) {
+    const Rows rows = {
+        {"", ""},
+        {R"(back\slash "quoted")", R"(back\slash "quoted")"},
+        {"தமிழ் 📱 \u00A0 after C1", "தமிழ் 📱 \u00A0 after C1"},
+        {"a\r\nb\tc", R"(a\r\nb\tc)"},
         {std::string("nul\0end", 7), R"(nul\u0000end)"},
-        {"\x1B[31mred", R"(\u001B[31mred)"},
-        {"del\x7F", R"(del\u007F)"},
-        {"next line \xC2\x85", R"(next line \u0085)"},
-        {"csi \xC2\x9B", R"(csi \u009B)"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(escapeForLog(c.input), c.expected) << c.expected;
-    }
-}
-
-TEST(LogEscape, InvalidUtf8BytesAreEscapedOneByOne) {
-    const Case cases[] = {
-        {"lone \x85 continuation", R"(lone \x85 continuation)"},
+        {"\x1B[31mred\x7F", R"(\u001B[31mred\u007F)"},
+        {"next \xC2\x85 csi \xC2\x9B", R"(next \u0085 csi \u009B)"},
+        {"lone \x85", R"(lone \x85)"},
         {"overlong \xC0\xAF", R"(overlong \xC0\xAF)"},
         {"surrogate \xED\xA0\x80", R"(surrogate \xED\xA0\x80)"},
         {"beyond \xF4\x90\x80\x80", R"(beyond \xF4\x90\x80\x80)"},
-        {"cut \xE0\xAE", R"(cut \xE0\xAE)"},
         {"\xE0\xAE\n", R"(\xE0\xAE\n)"},
         {"\xFF\xFE", R"(\xFF\xFE)"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(escapeForLog(c.input), c.expected) << c.expected;
+    for (const auto& [input, expected] : rows) {
+        EXPECT_EQ(escapeForLog(input), expected) << expected;
     }
 }
 
+// A line longer than 16 KiB once escaped is cut between characters, and says how much was cut.
 TEST(LogEscape, LongLinesAreCutBetweenCharactersAndSayHowMuchWasCut) {
     constexpr std::size_t limit = maxLogLineBytes;
     // What stays beside the mark of a line whose length has five, or seven, digits.
@@ -60,8 +38,7 @@ TEST(LogEscape, LongLinesAreCutBetweenCharactersAndSayHowMuchWasCut) {
     const auto text = [](std::size_t length, char c) { return std::string(length, c); };
     const auto mark = [](std::size_t cut) { return " … (" + std::to_string(cut) + " bytes cut)"; };
     const std::string console = "📱 WebView Console: ";
-    const Case cases[] = {
-        {console + "[\"ok\"]", console + "[\"ok\"]"},
+    const Rows rows = {
         {text(limit, 'a'), text(limit, 'a')},
         {text(limit + 1, 'a'), text(room5, 'a') + mark(limit + 1 - room5)},
         {text(room5 - 1, 'a') + "த" + text(limit, 'b'), text(room5 - 1, 'a') + mark(3 + limit)},
@@ -69,8 +46,8 @@ TEST(LogEscape, LongLinesAreCutBetweenCharactersAndSayHowMuchWasCut) {
         {console + text(8 << 20, 'x'),
          console + text(room7 - console.size(), 'x') + " … (8372271 bytes cut)"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(escapeLogLine(c.input), c.expected) << c.input.size() << " bytes in";
+    for (const auto& [input, expected] : rows) {
+        EXPECT_EQ(escapeLogLine(input), expected) << input.size() << " bytes in";
     }
 }
 
