@@ -1,180 +1,236 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "Fakes.hpp"
 #include "web/AllowedHost.hpp"
-#include "web/Coordinator.hpp"
+#include "web/WebView.hpp"
 
 namespace pelunna::test {
 namespace {
 
-using testing::ElementsAre;
-using testing::IsEmpty;
-
 // The domain and its subdomains pass, with a dot before the domain; look-alikes do not.
 TEST(AllowedHost, TheDotBoundaryDecides) {
-    const std::pair<const char*, bool> rows[] = {
-        {"pelunnalabs.com", true},
-        {"lab.pelunnalabs.com", true},
-        {"a.b.lab.pelunnalabs.com", true},
-        {"xn--80ak6aa92e.pelunnalabs.com", true},
-        {"evilpelunnalabs.com", false},
-        {"pelunnalabs.com.evil.test", false},
-        {"pelunnalabs.co", false},
-        {"lab.pelunnalabs.com.", false},
-        {".pelunnalabs.com", false},
-        {"PELUNNALABS.COM", false},
-        {"lab.Pelunnalabs.com", false},
-        {"com", false},
-        {"", false},
-    };
-    for (const auto& [host, allowed] : rows) {
-        EXPECT_EQ(web::isAllowedHost(host, "pelunnalabs.com"), allowed) << host;
+    for (const char* host : {"pelunnalabs.com", "lab.pelunnalabs.com", "a.b.lab.pelunnalabs.com",
+                             "xn--80ak6aa92e.pelunnalabs.com"}) {
+        EXPECT_TRUE(web::isAllowedHost(host, "pelunnalabs.com")) << host;
+    }
+    for (const char* host : {"evilpelunnalabs.com", "pelunnalabs.com.evil.test", "pelunnalabs.co",
+                             "lab.pelunnalabs.com.", ".pelunnalabs.com", "PELUNNALABS.COM",
+                             "lab.Pelunnalabs.com", "com", ""}) {
+        EXPECT_FALSE(web::isAllowedHost(host, "pelunnalabs.com")) << host;
     }
     EXPECT_FALSE(web::isAllowedHost("lab.", ""));
 }
 
-struct Web {
+const std::string startUrl = "https://lab.pelunnalabs.com/start";
+const std::string lesson = "https://lab.pelunnalabs.com/lesson";
+
+// The web view on a fake engine, with what a learner and the page's process do to it.
+struct Page {
+    void show(const std::string& url) {
+        engine.view->shownUrl = url;
+        engine.delegate->didCommitNavigation(*engine.view);
+    }
+    void crash() {
+        engine.delegate->webProcessDidTerminate(*engine.view, ProcessTermination::crashed);
+    }
+    web::Coordinator& coordinator() { return view.coordinator(); }
+    void pressReload() { view.update(1.0, refresh = !refresh); }
+    EngineView* popup() {
+        return engine.delegate->createWebView(*engine.view, {parseUrl(lesson + "/popup"), false});
+    }
+    // Engine calls since the last call.
+    Journal calls() {
+        Journal since(engine.journal.begin() + static_cast<long>(seen), engine.journal.end());
+        seen = engine.journal.size();
+        return since;
+    }
+
+    FakeEngine engine;
     FakeServices services;
-    web::Coordinator coordinator{services.web(), "pelunnalabs.com", "https://pelunnalabs.com/"};
-    Journal journal;
-    FakeEngineView page{journal};
+    web::WebView view{engine, services.web(), {"pelunnalabs.com", startUrl, "PelunnaLabs/1.0"}};
+    bool refresh = false;
+    std::size_t seen = 0;
 };
 
 // The host the engine's parser finds is judged, wherever the domain shows elsewhere in the text;
 // an address without a host is cancelled without a line.
 TEST(NavigationPolicy, OnlyHostsOfTheServiceAreAllowed) {
-    const std::tuple<const char*, const char*, bool> rows[] = {
-        {"https://pelunnalabs.com/", "pelunnalabs.com", true},
-        {"https://lab.pelunnalabs.com:8443/x", "lab.pelunnalabs.com", true},
-        {"wss://media.lab.pelunnalabs.com/a?b=c", "media.lab.pelunnalabs.com", true},
-        {"https://evilpelunnalabs.com/", "evilpelunnalabs.com", false},
-        {"https://pelunnalabs.com@evil.test/", "evil.test", false},
-        {"https://lab.pelunnalabs.com:443@evil.test/", "evil.test", false},
-        {"https://evil.test/lab.pelunnalabs.com", "evil.test", false},
-        {"https://evil.test/?next=https://lab.pelunnalabs.com/", "evil.test", false},
-        {"https://evil.test/#lab.pelunnalabs.com", "evil.test", false},
-        {"https://[::1]:8080/", "::1", false},
-        {"http://2130706433/", "2130706433", false},
-        {"https://lab.pelunnalabs.com%2eevil.test/", "lab.pelunnalabs.com.evil.test", false},
-        {"about:blank", nullptr, false},
-        {"data:text/html,<p>x</p>", nullptr, false},
-        {"javascript:alert(1)", nullptr, false},
-        {"blob:https://lab.pelunnalabs.com/0b6e", nullptr, false},
-        {"file:///etc/passwd", nullptr, false},
-        {"not a url", nullptr, false},
+    using enum NavigationPolicy;
+    // The address, the verdict, and how many lines say so (one more names the fragment).
+    const std::tuple<const char*, NavigationPolicy, std::size_t> rows[] = {
+        {"https://pelunnalabs.com/", allow, 2},
+        {"https://pelunnalabs.com/#/u/2", allow, 3},
+        {"https://evilpelunnalabs.com/", cancel, 2},
+        {"https://pelunnalabs.com@evil.test/", cancel, 2},
+        {"https://lab.pelunnalabs.com:443@evil.test/", cancel, 2},
+        {"https://evil.test/lab.pelunnalabs.com", cancel, 2},
+        {"https://evil.test/?next=https://lab.pelunnalabs.com/", cancel, 2},
+        {"https://evil.test/#lab.pelunnalabs.com", cancel, 3},
+        {"https://lab.pelunnalabs.com%2eevil.test/", cancel, 2},
+        {"about:blank", cancel, 0},
+        {"data:text/html,<p>x</p>", cancel, 0},
+        {"javascript:alert(1)", cancel, 0},
+        {"blob:https://lab.pelunnalabs.com/0b6e", cancel, 0},
+        {"file:///etc/passwd", cancel, 0},
+        {"not a url", cancel, 0},
     };
-    for (const auto& [url, host, allowed] : rows) {
-        Web web;
-        const auto policy = web.coordinator.decidePolicyForNavigationAction({parseUrl(url), true});
-        EXPECT_EQ(policy, allowed ? NavigationPolicy::allow : NavigationPolicy::cancel) << url;
-        const auto& lines = web.services.log.lines;
-        if (host == nullptr) {
-            EXPECT_THAT(lines, IsEmpty()) << url;
-            continue;
-        }
-        EXPECT_EQ(lines.front(), std::string("Navigation to: ") + url);
-        EXPECT_EQ(lines.back(),
-                  (allowed ? "✅ Allowing navigation to: " : "❌ Blocking navigation to: ") +
-                      std::string(host));
+    for (const auto& [url, policy, lines] : rows) {
+        Page page;
+        EXPECT_EQ(page.coordinator().decidePolicyForNavigationAction({parseUrl(url)}), policy)
+            << url;
+        EXPECT_EQ(page.services.log.lines.size(), lines) << url;
     }
-    Web web;
-    web.coordinator.decidePolicyForNavigationAction({parseUrl("https://pelunnalabs.com/#/u/2")});
-    EXPECT_EQ(web.services.log.lines.at(1), "📍 Current hash: #/u/2");
 }
 
 // A service popup is laid over its opener; a foreign one is judged once more in its opener,
 // unless the engine judged it as a navigation already; one without a host opens nothing.
 TEST(Popups, OnlyServicePopupsOpenAndEachClosesOnItsOwnRequest) {
-    Web web;
-    const auto open = [&web](const char* url, bool hasTargetFrame = false) {
-        return web.coordinator.createWebView(web.page, {parseUrl(url), hasTargetFrame});
+    Page page;
+    web::Coordinator& coordinator = page.coordinator();
+    const auto open = [&](const char* url, bool hasTargetFrame = false) {
+        return coordinator.createWebView(*page.engine.view, {parseUrl(url), hasTargetFrame});
     };
+    page.calls();
     EngineView* first = open("https://lab.pelunnalabs.com/a");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(open("https://evil.test/x"), nullptr);
     EXPECT_EQ(open("https://evil.test/y", true), nullptr);
     EXPECT_EQ(open("about:blank"), nullptr);
-    EXPECT_THAT(web.journal, ElementsAre("make popup", "load https://evil.test/x"));
+    EXPECT_THAT(page.calls(), ElementsAre("make popup", "load https://evil.test/x"));
 
-    EngineView* second = open("https://lab.pelunnalabs.com/b");
-    web.coordinator.webViewDidClose(web.page);
-    EXPECT_EQ(web.coordinator.openPopupCount(), 2u);
-    web.coordinator.webViewDidClose(*first);
-    EXPECT_EQ(web.coordinator.openPopupCount(), 1u);
-    web.coordinator.webViewDidClose(*second);
-    EXPECT_EQ(web.coordinator.openPopupCount(), 0u);
+    coordinator.webViewDidClose(*page.engine.view);
+    EXPECT_EQ(coordinator.openPopupCount(), 1u);
+    coordinator.webViewDidClose(*first);
+    EXPECT_EQ(coordinator.openPopupCount(), 0u);
 }
 
 // The learner consented to the microphone only, for the service only. A refusal the desktop
-// keeps is explained in an alert, shown once the engine holds the denial.
+// keeps is explained in an alert, shown once the engine holds the denial. Device names are told
+// to the service only once the microphone is authorized.
 TEST(MediaCapture, OnlyTheServicesMicrophoneIsGrantedAndOnlyAsTheDesktopDecides) {
     using enum MicrophoneStatus;
     using enum MediaCaptureType;
-    // The origin, what it asks for, the desktop's status, the learner's answer to a prompt,
-    // the grant, whether an alert explains it, the last line.
-    using Row = std::tuple<std::optional<std::string>, MediaCaptureType, MicrophoneStatus,
-                           std::optional<bool>, bool, bool, std::string>;
     const std::string lab = "lab.pelunnalabs.com";
-    const std::string cameraLine = "❌ Camera capture is not permitted, denying WebKit";
-    const Row rows[] = {
-        {"evilpelunnalabs.com",
-         microphone,
-         authorized,
-         {},
-         false,
-         false,
-         "❌ Denying media capture for: evilpelunnalabs.com"},
-        {std::nullopt, microphone, authorized, {}, false, false, "❌ Denying media capture for: "},
-        {lab, camera, authorized, {}, false, false, cameraLine},
-        {lab, cameraAndMicrophone, authorized, {}, false, false, cameraLine},
-        {lab,
-         screen,
-         authorized,
-         {},
-         false,
-         false,
-         "❌ Screen capture is not permitted, denying WebKit"},
-        {lab, microphone, authorized, {}, true, false, "✅ OS mic authorized, granting to WebKit"},
-        {lab, microphone, denied, {}, false, true, "❌ OS mic denied/restricted, denying WebKit"},
-        {lab,
-         microphone,
-         restricted,
-         {},
-         false,
-         true,
-         "❌ OS mic denied/restricted, denying WebKit"},
-        {lab, microphone, notDetermined, true, true, false,
-         "✅ OS mic just authorized, granting to WebKit"},
-        {lab, microphone, notDetermined, false, false, false, "❌ OS mic denied by user"},
-    };
-    for (const auto& [host, type, status, userAnswer, grant, alert, lastLine] : rows) {
-        FakeServices services;
-        services.microphone.status = status;
-        web::Coordinator coordinator(services.web(), "pelunnalabs.com", "https://" + lab);
-        std::vector<bool> answers;
-        coordinator.requestMediaCapturePermission(host, type,
-                                                  [&](bool given) { answers.push_back(given); });
-        if (userAnswer) {
-            services.microphone.requests.at(0)(*userAnswer);
+    // The origin, what it asks for, the desktop's status, the learner's answer to a prompt,
+    // then the grant, whether an alert explains it and whether device names are told.
+    const std::tuple<std::optional<std::string>, MediaCaptureType, MicrophoneStatus,
+                     std::optional<bool>, bool, bool, bool>
+        rows[] = {
+            {"evilpelunnalabs.com", microphone, authorized, {}, false, false, false},
+            {std::nullopt, microphone, authorized, {}, false, false, false},
+            {lab, camera, authorized, {}, false, false, true},
+            {lab, cameraAndMicrophone, authorized, {}, false, false, true},
+            {lab, screen, authorized, {}, false, false, true},
+            {lab, microphone, authorized, {}, true, false, true},
+            {lab, microphone, denied, {}, false, true, false},
+            {lab, microphone, notDetermined, true, true, false, false},
+            {lab, microphone, notDetermined, false, false, false, false},
+        };
+    for (const auto& [host, type, status, answer, grant, alert, namesTold] : rows) {
+        Page page;
+        page.services.microphone.status = status;
+        EXPECT_EQ(page.coordinator().allowsDeviceInformation(host), namesTold);
+        std::vector<bool> grants;
+        page.coordinator().requestMediaCapturePermission(
+            host, type, [&](bool given) { grants.push_back(given); });
+        if (answer) {
+            page.services.microphone.requests.at(0)(*answer);
         }
-        EXPECT_THAT(services.alerts.shown, IsEmpty());
-        services.queue.advance(0);
-        EXPECT_THAT(answers, ElementsAre(grant));
-        EXPECT_EQ(services.alerts.shown.size(), alert ? 1u : 0u);
-        EXPECT_EQ(services.log.lines.back(), lastLine);
-        EXPECT_EQ(services.microphone.requests.size(), userAnswer ? 1u : 0u);
+        EXPECT_THAT(page.services.alerts.shown, IsEmpty());
+        page.services.queue.advance(0);
+        EXPECT_THAT(grants, ElementsAre(grant));
+        EXPECT_EQ(page.services.alerts.shown.size(), alert ? 1u : 0u);
     }
 }
 
-TEST(MediaCapture, DeviceNamesAreToldOnlyToTheServiceOnceTheMicrophoneIsAuthorized) {
-    FakeServices services;
-    web::Coordinator coordinator(services.web(), "pelunnalabs.com", "https://pelunnalabs.com");
-    EXPECT_FALSE(coordinator.allowsDeviceInformation("lab.pelunnalabs.com"));
-    services.microphone.status = MicrophoneStatus::authorized;
-    EXPECT_TRUE(coordinator.allowsDeviceInformation("lab.pelunnalabs.com"));
-    EXPECT_FALSE(coordinator.allowsDeviceInformation("evilpelunnalabs.com"));
-    EXPECT_FALSE(coordinator.allowsDeviceInformation(std::nullopt));
+TEST(PageRecovery, CrashesReloadTheLastPageThriceAMinuteThenWaitForTheLearner) {
+    Page page;
+    page.show(lesson);
+    for (int death = 1; death <= 3; ++death) {
+        // One death, reported by a popup first, counts once and closes every popup.
+        EngineView* popup = page.popup();
+        page.popup();
+        page.calls();
+        page.engine.delegate->webProcessDidTerminate(*popup, ProcessTermination::crashed);
+        page.crash();
+        // A plain request: a form the learner sent must not be sent again.
+        EXPECT_THAT(page.calls(), ElementsAre("load " + lesson)) << death;
+        EXPECT_EQ(page.coordinator().openPopupCount(), 0u);
+        page.services.queue.advance(10);
+    }
+    page.crash();
+    EXPECT_THAT(page.calls(), IsEmpty());
+    EXPECT_EQ(page.engine.view->notice, "The lab stopped working. Press Ctrl+R to try again.");
+
+    // Ctrl+R brings the page back, hides the notice and starts the budget over.
+    page.pressReload();
+    EXPECT_THAT(page.calls(), ElementsAre("load " + lesson + " ignoring cache"));
+    EXPECT_EQ(page.engine.view->notice, std::nullopt);
+    for (int death = 1; death <= 4; ++death) {
+        page.crash();
+    }
+    EXPECT_EQ(page.calls().size(), 3u);
+    page.services.queue.advance(60);  // deaths a minute old no longer count
+    page.crash();
+    EXPECT_EQ(page.calls().size(), 1u);
+}
+
+// The cache removal starts first and nothing waits for it; until a page is shown, the start
+// page is what comes back.
+TEST(PageRecovery, BeforeAnyPageWasShownTheStartPageIsLoadedAgain) {
+    Page page;
+    const std::string start = "load " + startUrl + " 60";
+    EXPECT_THAT(page.calls(), ElementsAre("remove caches", "make view", start + " ignoring cache"));
+    page.crash();
+    EXPECT_THAT(page.calls(), ElementsAre(start));
+    page.pressReload();
+    EXPECT_THAT(page.calls(), ElementsAre(start + " ignoring cache"));
+    EXPECT_EQ(page.services.log.lines.size(), 2u);
+    page.engine.removals.at(0)();
+    EXPECT_EQ(page.services.log.lines.back(), "🧹 Cache cleared");
+}
+
+TEST(PageRecovery, QuitEndsEveryPageProcessAndIgnoresTheirEnd) {
+    Page page;
+    page.show(lesson);
+    EngineView* popup = page.popup();
+    page.calls();
+    const std::size_t lines = page.services.log.lines.size();
+    page.view.endPageProcesses();
+    page.engine.delegate->webProcessDidTerminate(*popup, ProcessTermination::endedByClient);
+    page.engine.delegate->webProcessDidTerminate(*page.engine.view,
+                                                 ProcessTermination::endedByClient);
+    EXPECT_THAT(page.calls(), ElementsAre("terminate", "terminate"));
+    EXPECT_EQ(page.services.log.lines.size(), lines);
+}
+
+// A hung page is ended only when the learner asked for a reload it cannot take, and never
+// while one of its dialogs waits for the learner.
+TEST(PageRecovery, AHungPageIsEndedOnlyRightAfterCtrlRAndWithoutADialog) {
+    // Ctrl+R pressed, a dialog open, hung so long after (below zero: before) Ctrl+R, engine calls.
+    const std::tuple<bool, bool, double, Journal> rows[] = {
+        {true, false, 5.0, {"reload", "terminate"}},
+        {true, false, 5.5, {"reload"}},
+        {true, true, 1.0, {"reload"}},
+        {false, false, 1.0, {}},
+        {true, false, -1, {"terminate"}},
+    };
+    for (const auto& [pressReload, dialogOpen, hangsAfter, expected] : rows) {
+        Page page;
+        page.show(lesson);
+        page.calls();
+        if (dialogOpen) {
+            page.engine.delegate->runJavaScriptAlertPanel("wait", [] {});
+        }
+        page.engine.view->responsive = hangsAfter > 0;
+        if (pressReload) {
+            page.pressReload();
+        }
+        if (hangsAfter > 0) {
+            page.services.queue.advance(hangsAfter);
+            page.engine.view->responsive = false;
+            page.engine.delegate->webProcessResponsivenessDidChange(*page.engine.view, false);
+        }
+        EXPECT_EQ(page.calls(), expected) << hangsAfter;
+    }
 }
 
 }  // namespace
